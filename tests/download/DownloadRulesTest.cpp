@@ -199,3 +199,42 @@ TEST(AskerDefaults, AnAbsentFileGivesTheTableDefaultsAndAWriteKeepsItsOrder) {
 }
 
 } // namespace
+
+namespace {
+
+// The FTP side splits the URL directory into the server and the folder to change to.
+TEST(DownloadRules, FtpUrlDirectoriesNameTheServerPortLoginAndFolder) {
+    struct Case {
+        const char* urlDirectory;
+        const char* host;
+        const char* port;
+        const char* directory;
+        const char* user;
+        const char* password;
+    };
+    const Case cases[] = {
+        {"ftp://ftp.example.org/pub/linux/", "ftp.example.org", "21", "/pub/linux/", "", ""},
+        {"FTP://host:2121/", "host", "2121", "/", "", ""},
+        {"ftp://host", "host", "21", "/", "", ""},
+        {"ftp://joe:s%40cret@host:21/home/joe/", "host", "21", "/home/joe/", "joe", "s@cret"},
+        {"ftp://[::1]:2121/pub/", "::1", "2121", "/pub/", "", ""},
+        {"ftp://[::1]/pub/", "::1", "21", "/pub/", "", ""},
+        {"ftp://host/my%20files/", "host", "21", "/my files/", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.urlDirectory);
+        const auto location = download::ftpLocation(c.urlDirectory);
+        ASSERT_TRUE(location.has_value());
+        EXPECT_EQ(location->host, c.host);
+        EXPECT_EQ(location->port, c.port);
+        EXPECT_EQ(location->directory, c.directory);
+        EXPECT_EQ(location->user, c.user);
+        EXPECT_EQ(location->password, c.password);
+    }
+    for (const char* bad : {"ftp:///pub/", "ftp://host:0/", "ftp://host:65536/", "ftp://host:ab/",
+                            "ftp://[::1/", "ftp://[::1]x/", ""}) {
+        EXPECT_FALSE(download::ftpLocation(bad).has_value()) << bad;
+    }
+}
+
+} // namespace
